@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "core/store/Connection.h"
+#include "core/store/Schema.h"
+#include "core/store/ServerFolder.h"
 #include "core/store/ServerLink.h"
+#include "support/TestData.h"
+#include "support/TestFolder.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -86,4 +93,37 @@ TEST(ServerLink, FailuresCarryTheStoresCodesAndTheServersWords) {
   EXPECT_EQ(codeOf([&] { link.execute(QStringLiteral("select * from t where id = 1 for update nowait")); }),
             DbError::Locked);
   other.execute(QStringLiteral("rollback"));
+}
+
+TEST(ServerLink, AFolderWithZelServerOpensTheServerAndNeverHoldsAPassword) {
+  const QString db = serverDatabase();
+  ASSERT_FALSE(db.isEmpty());
+  TestFolder folder(false);
+  const QString pointer = folder.file(QString::fromLatin1(kServerFile));
+  writeFile(pointer, "# the office's server\n\n" + db.toUtf8() + "\n");
+  EXPECT_EQ(serverOfFolder(folder.path()), db);
+
+  // The first open makes the tables in the empty database; the file is never made.
+  Connection cn;
+  EXPECT_FALSE(openProgramDatabase(cn, folder.file("zel.mdb")));
+  EXPECT_TRUE(cn.isServer());
+  EXPECT_TRUE(Schema::isComplete(cn));
+  EXPECT_FALSE(QFile::exists(folder.file("zel.mdb")));
+  cn.close();
+
+  const auto refusal = [&](const QByteArray& text) {
+    writeFile(pointer, text);
+    try {
+      serverOfFolder(folder.path());
+    } catch (const DbError& e) {
+      return e.description().contains(QLatin1String("zel.server"));
+    }
+    return false;
+  };
+  EXPECT_TRUE(refusal(db.toUtf8() + " password=secret"));
+  EXPECT_TRUE(refusal("postgresql://clerk:secret@localhost/zel"));
+  EXPECT_TRUE(refusal("host"));
+  EXPECT_TRUE(refusal("\n# nothing\n"));
+  QFile::remove(pointer);
+  EXPECT_EQ(serverOfFolder(folder.path()), QString());
 }
